@@ -631,9 +631,14 @@ public:
             // Through a proxy, the proxy is all that is ever connected to.
             const bool connecting =
                 transfer.result == CURLE_COULDNT_CONNECT || reason.startsWith(QLatin1String("Connection timed out"));
-            const QString proxy = connecting ? systemProxyVariableFor(transfer.lastUrl) : QString();
-            if (!proxy.isEmpty())
+            const QString proxy =
+                connecting || transfer.status == 407 ? systemProxyVariableFor(transfer.lastUrl) : QString();
+            if (!proxy.isEmpty() && connecting)
                 reason = QStringLiteral("The proxy in %1 could not be reached: ").arg(proxy) + reason;
+            else if (!proxy.isEmpty())
+                reason = QStringLiteral("The proxy in %1 wants a user name and password (HTTP 407): give them "
+                                        "in the variable, as http://user:password@host:port")
+                             .arg(proxy);
             if (transfer.tunnelStatus >= 300) // not the page's status, though libcurl words it so
                 reason = QStringLiteral("The proxy refused a tunnel to the page's server: it answered HTTP %1")
                              .arg(transfer.tunnelStatus);
