@@ -1,6 +1,8 @@
 #include "CurlFetcher.h"
 
 #include "AppError.h"
+#include "RedirectPolicy.h"
+#include "SystemProxy.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,26 +44,6 @@ QString hostKey(const QUrl& url)
            QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
 }
 
-// A redirect from an https page to an http one. libcurl resolves the
-// Location against the page it answers, exactly as it will follow it.
-bool leavesHttps(const char* from, const QByteArray& location)
-{
-    if (!from || qstrnicmp(from, "https:", 6) != 0)
-        return false;
-    CURLU* url = curl_url();
-    bool down = false;
-    if (curl_url_set(url, CURLUPART_URL, from, 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.constData(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        char* scheme = nullptr;
-        if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-            down = qstricmp(scheme, "http") == 0;
-            curl_free(scheme);
-        }
-    }
-    curl_url_cleanup(url);
-    return down;
-}
-
 QString sizeText(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024.0 * 1024.0)) + QStringLiteral(" MiB");
@@ -70,6 +52,15 @@ QString sizeText(qint64 bytes)
 // One page on its way: owned by its PendingPage, known to the engine while
 // its transfer runs.
 struct Transfer {
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer()
+    {
+        if (easy) // set up, but never handed to libcurl
+            curl_easy_cleanup(easy);
+    }
+
     CurlFetcher::Engine* engine = nullptr; // null once the fetcher is gone
     CURL* easy = nullptr;                  // null once finished or dropped
     QString typed;
@@ -81,6 +72,8 @@ struct Transfer {
     bool finished = false;
     long status = 0;
     QString contentType;
+    QUrl lastUrl;            // asked last, after any redirects
+    long tunnelStatus = 0;   // the proxy's answer to CONNECT
     bool awaited = false;    // its turn has come; it never pauses
     bool paused = false;     // paused for the memory budget
     bool responded = false;  // a status line has arrived
@@ -90,7 +83,20 @@ struct Transfer {
     qint64 startedAt = -1;
     qint64 pausedAt = 0;
     qint64 pausedFor = 0;
-    QByteArray location; // of the response being read
+    // Redirects are ours: how many were followed, the Location of the
+    // response being read, whether it named two different ones, and whether
+    // that response's body is a redirect's, counted but not kept.
+    long hops = 0;
+    QByteArray location;
+    bool conflictingLocations = false;
+    bool inHeaders = false;
+    bool discarding = false;
+    // Decoded body bytes over every hop, against the page's cap and its
+    // speed floor; the floor's last mark, in milliseconds of running time
+    // (none before the first request is sent).
+    qint64 received = 0;
+    qint64 speedMarkAt = -1;
+    qint64 speedMarkBytes = 0;
     QEventLoop* loop = nullptr;
 };
 } // namespace
@@ -102,7 +108,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    std::unique_ptr<Transfer> add(const QString& typed, const QUrl& url);
+    std::unique_ptr<Transfer> prepare(const QString& typed, const QUrl& url);
+    void add(Transfer& transfer);
     void await(Transfer& transfer);
     void drop(Transfer& transfer);
 
@@ -124,6 +131,8 @@ private:
     void unwatch(curl_socket_t socket);
     void act(curl_socket_t socket, int events);
     void collectFinished();
+    void follow(Transfer& transfer);
+    void refuse(Transfer& transfer, const QString& reason);
     void finish(Transfer& transfer, CURLcode result);
     void detach(Transfer& transfer);
     void resumePaused();
@@ -173,7 +182,7 @@ CurlFetcher::Engine::~Engine()
     }
 }
 
-std::unique_ptr<Transfer> CurlFetcher::Engine::add(const QString& typed, const QUrl& url)
+std::unique_ptr<Transfer> CurlFetcher::Engine::prepare(const QString& typed, const QUrl& url)
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->engine = this;
@@ -192,36 +201,56 @@ std::unique_ptr<Transfer> CurlFetcher::Engine::add(const QString& typed, const Q
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent().constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, m_limits.maximumRedirects);
+    // Redirects are followed by follow(), which checks each hop before it is
+    // requested, with the page's limits running on over the whole chain.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""); // every decoding libcurl was built with
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    // HTTP/1.1 also over https, where servers would offer HTTP/2. Pausing a
+    // page ahead is what keeps the budget: over HTTP/1.1 a paused transfer
+    // stops reading its own connection, and TCP holds the rest at the server.
+    // An HTTP/2 stream shares its connection with others, so libcurl keeps
+    // reading a paused one into its own buffers, up to the stream's window
+    // (32 MiB each, not settable here), and no budget of ours holds. With
+    // four connections to a server, multiplexing would gain a run nothing.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_limits.certificateAuthorities.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, m_limits.certificateAuthorities.toLocal8Bit().constData());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeout.count()));
     // The whole-transfer limit is ours (onProgress): libcurl's would also
-    // count the time a page waits paused for its turn.
+    // count the time a page waits paused for its turn, and would start again
+    // at each redirect.
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    // libcurl's speed floor holds within one hop (and wakes onProgress every
+    // second while a transfer is slow); onProgress holds it over the chain.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(m_limits.lowSpeedTime.count()));
-    // The program takes no configuration from the environment: no proxy
-    // from http_proxy and friends.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    // No CURLOPT_PROXY: libcurl takes the system's proxy from http_proxy,
+    // https_proxy, all_proxy and no_proxy, and tunnels https through CONNECT,
+    // as the platform's Internet control used the system's proxy settings.
+    // The proxy's answer to CONNECT is not the page's.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    const CURLMcode added = curl_multi_add_handle(m_multi, easy);
-    if (added != CURLM_OK) {
-        curl_easy_cleanup(easy);
-        throw AppError(QString::fromUtf8(curl_multi_strerror(added)), typed);
-    }
-    m_live.push_back(transfer.get());
-    m_owned.insert(transfer.get());
     return transfer;
+}
+
+// Everything that can fail or throw comes first: once libcurl holds the
+// handle, its CURLOPT_PRIVATE must stay a live transfer the engine knows.
+void CurlFetcher::Engine::add(Transfer& transfer)
+{
+    m_live.reserve(m_live.size() + 1);
+    m_owned.insert(&transfer);
+    const CURLMcode added = curl_multi_add_handle(m_multi, transfer.easy);
+    if (added != CURLM_OK) {
+        m_owned.erase(&transfer);
+        throw AppError(QString::fromUtf8(curl_multi_strerror(added)), transfer.typed);
+    }
+    m_live.push_back(&transfer); // room reserved above: cannot throw
 }
 
 void CurlFetcher::Engine::await(Transfer& transfer)
@@ -263,33 +292,45 @@ void CurlFetcher::Engine::detach(Transfer& transfer)
 
 // Pages that arrived ahead of their turn wait within the budget. The page
 // being awaited may need a connection that paused pages to its host hold, so
-// while it has none those pages go on.
+// while it has none one of those pages goes on, the earliest: when it is
+// done its connection is free, and the budget is overrun by one page at most.
 bool CurlFetcher::Engine::mayPause(const Transfer& transfer) const
 {
     if (transfer.awaited)
         return false;
     if (!m_awaited || !m_awaited->easy || m_awaited->host != transfer.host)
         return true;
-    if (m_awaited->redirected)
-        return false;
-    if (m_awaited->responded)
-        return true;
-    curl_off_t connected = 0;
-    curl_easy_getinfo(m_awaited->easy, CURLINFO_CONNECT_TIME_T, &connected);
-    return connected != 0;
+    if (!m_awaited->redirected) {
+        if (m_awaited->responded)
+            return true;
+        curl_off_t connected = 0;
+        curl_easy_getinfo(m_awaited->easy, CURLINFO_CONNECT_TIME_T, &connected);
+        if (connected != 0)
+            return true;
+    }
+    const auto holder = std::find_if(m_live.begin(), m_live.end(), [&](const Transfer* other) {
+        return other != m_awaited && other->responded && other->host == transfer.host;
+    });
+    return holder == m_live.end() || *holder != &transfer;
 }
 
+// A resume libcurl refuses ends that transfer alone; the others go on.
 void CurlFetcher::Engine::resumePaused()
 {
-    for (Transfer* transfer : std::vector<Transfer*>(m_live)) {
-        if (!transfer->easy || !transfer->paused || (m_heldAhead >= m_limits.aheadBudgetBytes && mayPause(*transfer)))
+    for (std::size_t at = 0; at < m_live.size(); ++at) {
+        Transfer* transfer = m_live[at];
+        if (!transfer->paused || (m_heldAhead >= m_limits.aheadBudgetBytes && mayPause(*transfer)))
             continue;
         transfer->paused = false;
         transfer->pausedFor += m_clock.elapsed() - transfer->pausedAt;
         // Hands over what libcurl kept meanwhile, which may pause it again.
         const CURLcode result = curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
-        if (result != CURLE_OK)
-            finish(*transfer, result);
+        if (result == CURLE_OK)
+            continue;
+        if (transfer->failure.isEmpty())
+            transfer->failure = QStringLiteral("The transfer broke off when it went on after waiting for its turn");
+        finish(*transfer, result); // leaves m_live: look again from the start
+        at = std::size_t(-1);
     }
 }
 
@@ -317,9 +358,13 @@ size_t CurlFetcher::Engine::onBody(char* data, size_t size, size_t count, void* 
 size_t CurlFetcher::Engine::takeBody(Transfer& transfer, const char* data, qint64 bytes)
 {
     const qint64 cap = m_limits.maximumBodyBytes;
-    if (transfer.body.size() + bytes > cap) {
+    if (transfer.received + bytes > cap) {
         transfer.failure = QStringLiteral("The page is larger than ") + sizeText(cap);
         return 0;
+    }
+    if (transfer.discarding) {
+        transfer.received += bytes;
+        return size_t(bytes);
     }
     if (!transfer.awaited && m_heldAhead + bytes > m_limits.aheadBudgetBytes && mayPause(transfer)) {
         transfer.paused = true;
@@ -331,6 +376,7 @@ size_t CurlFetcher::Engine::takeBody(Transfer& transfer, const char* data, qint6
     if (needed > transfer.body.capacity())
         transfer.body.reserve(qsizetype(std::min(std::max(needed, 2 * qint64(transfer.body.capacity())), cap)));
     transfer.body.append(data, qsizetype(bytes));
+    transfer.received += bytes;
     if (!transfer.awaited)
         m_heldAhead += bytes;
     return size_t(bytes);
@@ -352,37 +398,30 @@ size_t CurlFetcher::Engine::readHeader(Transfer& transfer, QByteArrayView line)
     if (line.startsWith("HTTP/")) {
         transfer.responded = true;
         transfer.redirected = false;
+        transfer.inHeaders = true;
         transfer.location.clear();
-    } else if (line.size() > 9 && qstrnicmp(line.data(), "location:", 9) == 0) {
-        transfer.location = line.sliced(9).trimmed().toByteArray();
-    } else if (line.trimmed().isEmpty()) {
+        transfer.conflictingLocations = false;
+    } else if (transfer.inHeaders && line.size() > 9 && qstrnicmp(line.data(), "location:", 9) == 0) {
+        // libcurl would follow the first; a second that differs makes the
+        // answer ambiguous, and it is refused as browsers refuse it.
+        const QByteArray location = line.sliced(9).trimmed().toByteArray();
+        if (transfer.location.isNull())
+            transfer.location = location.isNull() ? QByteArray("") : location;
+        else if (location != transfer.location)
+            transfer.conflictingLocations = true;
+    } else if (transfer.inHeaders && line.trimmed().isEmpty()) {
+        transfer.inHeaders = false;
         long status = 0;
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status / 100 == 3 && !transfer.location.isEmpty()) {
-            // libcurl's allow-list is the same for every hop, so the one
-            // rule that depends on where a redirect comes from is ours.
-            const char* current = nullptr;
-            curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &current);
-            if (leavesHttps(current, transfer.location)) {
-                transfer.failure = QStringLiteral("Redirect from https to http refused");
-                return 0;
-            }
-            // The next server may be one whose connections paused pages
-            // hold; they go on while the page being awaited needs one. Not
-            // from inside libcurl's callback, though.
-            transfer.host =
-                hostKey(QUrl::fromEncoded(QByteArray(current)).resolved(QUrl::fromEncoded(transfer.location)));
-            transfer.redirected = true;
-            if (transfer.awaited)
-                QTimer::singleShot(0, &m_timer, [this] { resumePaused(); });
-        } else if (status / 100 == 2) {
+        transfer.discarding = status / 100 == 3;
+        if (status / 100 == 2)
             reserveFor(transfer);
-        }
     }
     return size_t(line.size());
 }
 
-// Time spent paused, waiting for the page's turn, is not the server's.
+// Time spent paused, waiting for the page's turn, is not the server's. Both
+// limits run over the whole chain of redirects.
 int CurlFetcher::Engine::onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     Transfer& transfer = *static_cast<Transfer*>(userData);
@@ -392,11 +431,33 @@ int CurlFetcher::Engine::onProgress(void* userData, curl_off_t, curl_off_t, curl
         transfer.startedAt = now;
     if (transfer.paused)
         return 0;
+    const qint64 running = now - transfer.startedAt - transfer.pausedFor;
     const qint64 limit = engine.m_limits.wholeTransferTimeout.count();
-    if (now - transfer.startedAt - transfer.pausedFor <= limit)
+    if (running > limit) {
+        transfer.failure = QStringLiteral("Operation timed out after %1 s").arg(double(limit) / 1000.0);
+        return 1;
+    }
+    if (transfer.speedMarkAt < 0) {
+        // The floor starts once the first request is on its way: connecting
+        // has its own limit.
+        curl_off_t ready = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &ready);
+        if (ready > 0)
+            transfer.speedMarkAt = running;
         return 0;
-    transfer.failure = QStringLiteral("Operation timed out after %1 s").arg(double(limit) / 1000.0);
-    return 1;
+    }
+    const qint64 period = std::chrono::milliseconds(engine.m_limits.lowSpeedTime).count();
+    if (running - transfer.speedMarkAt < period)
+        return 0;
+    if (transfer.received - transfer.speedMarkBytes < engine.m_limits.lowSpeedBytesPerSecond * period / 1000) {
+        transfer.failure = QStringLiteral("Operation too slow: less than %1 bytes a second over %2 s")
+                               .arg(engine.m_limits.lowSpeedBytesPerSecond)
+                               .arg(engine.m_limits.lowSpeedTime.count());
+        return 1;
+    }
+    transfer.speedMarkAt = running;
+    transfer.speedMarkBytes = transfer.received;
+    return 0;
 }
 
 int CurlFetcher::Engine::onSocket(CURL*, curl_socket_t socket, int what, void* engineData, void*)
@@ -468,8 +529,55 @@ void CurlFetcher::Engine::collectFinished()
             continue;
         Transfer* transfer = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-        finish(*transfer, message->data.result);
+        long status = 0;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (message->data.result == CURLE_OK && redirect && !transfer->location.isNull())
+            follow(*transfer);
+        else
+            finish(*transfer, message->data.result);
     }
+}
+
+// The next hop, on the same handle so its connections are kept, once the
+// policy allows it; the page's clock and byte count run on.
+void CurlFetcher::Engine::follow(Transfer& transfer)
+{
+    try {
+        if (transfer.conflictingLocations)
+            return refuse(transfer, QStringLiteral("Redirect refused: the answer names two different targets"));
+        if (transfer.hops >= m_limits.maximumRedirects)
+            return refuse(transfer, QStringLiteral("Maximum (%1) redirects followed").arg(m_limits.maximumRedirects));
+        char* target = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &target);
+        char* from = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &from);
+        const RedirectHop hop = checkRedirect(from, target);
+        if (!hop.refusal.isEmpty())
+            return refuse(transfer, hop.refusal);
+        QString host = hostKey(QUrl::fromEncoded(hop.url));
+        curl_multi_remove_handle(m_multi, transfer.easy);
+        ++transfer.hops;
+        transfer.host = std::move(host);
+        transfer.redirected = true; // the server asked next has not answered yet
+        transfer.responded = false;
+        transfer.discarding = false;
+        curl_easy_setopt(transfer.easy, CURLOPT_URL, hop.url.constData());
+        const CURLMcode added = curl_multi_add_handle(m_multi, transfer.easy);
+        if (added != CURLM_OK)
+            return refuse(transfer, QString::fromUtf8(curl_multi_strerror(added)));
+    } catch (...) {
+        return refuse(transfer, QStringLiteral("Out of memory"));
+    }
+    // Paused pages on the next server go on while it needs a connection.
+    if (transfer.awaited)
+        resumePaused();
+}
+
+void CurlFetcher::Engine::refuse(Transfer& transfer, const QString& reason)
+{
+    transfer.failure = reason;
+    finish(transfer, CURLE_ABORTED_BY_CALLBACK);
 }
 
 void CurlFetcher::Engine::finish(Transfer& transfer, CURLcode result)
@@ -480,6 +588,10 @@ void CurlFetcher::Engine::finish(Transfer& transfer, CURLcode result)
     const char* contentType = nullptr;
     curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &contentType);
     transfer.contentType = QString::fromLatin1(contentType);
+    const char* lastUrl = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &lastUrl);
+    transfer.lastUrl = QUrl::fromEncoded(QByteArray(lastUrl));
+    curl_easy_getinfo(transfer.easy, CURLINFO_HTTP_CONNECTCODE, &transfer.tunnelStatus);
     detach(transfer);
     if (result != CURLE_OK) {
         if (!transfer.awaited)
@@ -516,12 +628,31 @@ public:
             QString reason = QString::fromUtf8(transfer.error).trimmed();
             if (reason.isEmpty())
                 reason = QString::fromUtf8(curl_easy_strerror(transfer.result));
+            // Through a proxy, the proxy is all that is ever connected to.
+            const bool connecting =
+                transfer.result == CURLE_COULDNT_CONNECT || reason.startsWith(QLatin1String("Connection timed out"));
+            const QString proxy =
+                connecting || transfer.status == 407 ? systemProxyVariableFor(transfer.lastUrl) : QString();
+            if (!proxy.isEmpty() && connecting)
+                reason = QStringLiteral("The proxy in %1 could not be reached: ").arg(proxy) + reason;
+            else if (!proxy.isEmpty())
+                reason = QStringLiteral("The proxy in %1 wants a user name and password (HTTP 407): give them "
+                                        "in the variable, as http://user:password@host:port")
+                             .arg(proxy);
+            if (transfer.tunnelStatus >= 300) // not the page's status, though libcurl words it so
+                reason = QStringLiteral("The proxy refused a tunnel to the page's server: it answered HTTP %1")
+                             .arg(transfer.tunnelStatus);
             throw AppError(reason, url);
         }
         if (transfer.status >= 300)
             throw AppError(QStringLiteral("The server answered HTTP %1 and sent no page").arg(transfer.status), url);
         return asciiCompatible(std::move(transfer.body), transfer.contentType);
     }
+
+    QString finalUrl() const override { return m_transfer->lastUrl.toString(QUrl::FullyEncoded); }
+    int httpStatus() const override { return int(m_transfer->status); }
+
+    Transfer& transfer() { return *m_transfer; }
 
 private:
     std::unique_ptr<Transfer> m_transfer;
@@ -564,5 +695,7 @@ QUrl CurlFetcher::pageUrl(const QString& typed)
 
 std::unique_ptr<PendingPage> CurlFetcher::start(const QString& typed)
 {
-    return std::make_unique<CurlPendingPage>(m_engine->add(typed, pageUrl(typed)));
+    auto page = std::make_unique<CurlPendingPage>(m_engine->prepare(typed, pageUrl(typed)));
+    m_engine->add(page->transfer());
+    return page;
 }
