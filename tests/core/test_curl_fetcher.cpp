@@ -7,6 +7,7 @@
 #include "TestRegistry.h"
 #include "core/AppError.h"
 #include "core/CurlFetcher.h"
+#include "core/PageUrl.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -187,35 +188,62 @@ private slots:
         collected.reset();
     }
 
+    // Every form of a typed URL, or its refusal (an empty request).
     void pageUrls_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("url");
-        QTest::newRow("http") << QStringLiteral("http://www.example.com/a")
-                              << QStringLiteral("http://www.example.com/a");
-        QTest::newRow("https") << QStringLiteral("HTTPS://example.com") << QStringLiteral("https://example.com");
-        QTest::newRow("bare host") << QStringLiteral("www.example.com/contact/")
-                                   << QStringLiteral("http://www.example.com/contact/");
-        QTest::newRow("host and port") << QStringLiteral("localhost:8080/x")
-                                       << QStringLiteral("http://localhost:8080/x");
-        QTest::newRow("blanks around") << QStringLiteral("  example.com ") << QStringLiteral("http://example.com");
-        QTest::newRow("ftp") << QStringLiteral("ftp://example.com/f") << QString();
-        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << QString();
-        QTest::newRow("mailto") << QStringLiteral("mailto:someone@example.com") << QString();
-        QTest::newRow("data") << QStringLiteral("data:text/html,555-1234") << QString();
-        QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("no host") << QStringLiteral("http:///path") << QString();
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("canonical");
+        QTest::addColumn<QByteArray>("connectionKey");
+        QTest::addColumn<QString>("display");
+        const auto row = [](const char* name, const char* typed, const char* request, const char* canonical = "",
+                            const char* key = "", const char* display = "") {
+            QTest::newRow(name) << QByteArray(typed) << QByteArray(request) << QByteArray(canonical) << QByteArray(key)
+                                << QString::fromUtf8(*display ? display : request);
+        };
+        row("http", "http://www.example.com/a", "http://www.example.com/a", "http://www.example.com/a",
+            "www.example.com:80");
+        row("https, upper case", "HTTPS://Example.COM", "https://example.com/", "https://example.com/",
+            "example.com:443");
+        row("bare host", "www.example.com/contact/", "http://www.example.com/contact/",
+            "http://www.example.com/contact/", "www.example.com:80");
+        row("host and port", "localhost:8080/x", "http://localhost:8080/x", "http://localhost:8080/x",
+            "localhost:8080");
+        row("default port written", "http://a.test:80/x", "http://a.test:80/x", "http://a.test/x", "a.test:80");
+        row("escapes and dot segments", "http://a.test/%7euser/%2e%2e/b%2fc?q=%41%2f",
+            "http://a.test/%7Euser/%2E%2E/b%2Fc?q=%41%2F", "http://a.test/b%2Fc?q=A%2F", "a.test:80");
+        row("password and fragment", "https://alice:S3cret@a.test:8443/p#top", "https://alice:S3cret@a.test:8443/p",
+            "https://a.test:8443/p", "a.test:8443", "https://alice:***@a.test:8443/p");
+        row("space, UTF-8 and a byte that is none", "http://a.test/a b?x=\xc3\xa9&y=\xff",
+            "http://a.test/a%20b?x=%C3%A9&y=%FF", "http://a.test/a%20b?x=%C3%A9&y=%FF", "a.test:80");
+        row("international host",
+            "http://b\xc3\xbc"
+            "cher.de/",
+            "http://xn--bcher-kva.de/", "http://xn--bcher-kva.de/", "xn--bcher-kva.de:80");
+        row("IPv6", "http://[::1]:8080/", "http://[::1]:8080/", "http://[::1]:8080/", "[::1]:8080");
+        row("blanks around", "  example.com ", "http://example.com/", "http://example.com/", "example.com:80");
+        for (const char* refused : {"ftp://example.com/f", "file:///etc/passwd", "mailto:someone@example.com",
+                                    "data:text/html,555-1234", "", "http:///path", "http://", "https:x"})
+            row(refused, refused, "");
     }
     void pageUrls()
     {
-        QFETCH(QString, typed);
-        QFETCH(QString, url);
+        QFETCH(QByteArray, typed);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, canonical);
+        QFETCH(QByteArray, connectionKey);
+        QFETCH(QString, display);
         try {
-            const QUrl result = CurlFetcher::pageUrl(typed);
-            QVERIFY2(!url.isEmpty(), qPrintable(result.toString()));
-            QCOMPARE(result.toString(), url);
+            const PageUrl url = PageUrl::fromTyped(typed);
+            QVERIFY2(!request.isEmpty(), url.request().constData());
+            QCOMPARE(url.request(), request);
+            QCOMPARE(url.canonical(), canonical);
+            QCOMPARE(url.connectionKey(), connectionKey);
+            QCOMPARE(url.display(), display);
+            QVERIFY(url.canonical().startsWith(QByteArray(url.origin() + '/')));
+            QCOMPARE(url.origin() + url.robotsPath(), canonical);
         } catch (const AppError& error) {
-            QVERIFY2(url.isEmpty(), qPrintable(error.description()));
+            QVERIFY2(request.isEmpty(), qPrintable(error.description()));
         }
     }
 };
