@@ -4,13 +4,16 @@
 
 #include "FormFixture.h"
 #include "PageServer.h"
+#include "SquidProxy.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
 #include "app/RowListModel.h"
 #include "app/ValueCheckBox.h"
 #include "core/CurlFetcher.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -18,6 +21,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 QString harvestProgram()
@@ -94,6 +98,7 @@ class TestHarvest : public QObject {
 private:
     PageServer m_server;
     PageServer m_pages{PageServer::Options{1, true, {}, 0}}; // with TLS
+    std::unique_ptr<SquidProxy> m_squid;
 
     QString url(const char* path) const { return m_server.url(QString::fromLatin1(path)); }
 
@@ -284,6 +289,95 @@ private slots:
         }
         if (urls.contains(QStringLiteral("@/call")))
             QVERIFY(run.out.contains("5551234567\n"));
+    }
+
+    // Behind a real proxy, side by side with curl given the same variables:
+    // whether the page comes (through the proxy or directly, as curl
+    // decides), the words of the failure, and never the password. {dead}
+    // is a proxy nobody listens on: a page fetched despite it went direct.
+    void behindAProxy_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QString>("target"); // "http", "https", or "http, password in URL"
+        QTest::addColumn<bool>("proxyCa");   // --proxy-cacert for the https proxy
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("words");
+        const QString http = QStringLiteral("http");
+        const QString https = QStringLiteral("https");
+        const auto row = [](const char* name, const char* variables, const QString& target, bool proxyCa, int exitCode,
+                            const char* words = "") {
+            QTest::newRow(name) << QString::fromLatin1(variables).split(u' ') << target << proxyCa << exitCode
+                                << QString::fromUtf8(words);
+        };
+        row("open proxy", "http_proxy={open}", http, false, 0);
+        row("Digest only, credentials in the variable", "http_proxy=http://alice:S3cret-pw@{digest}", http, false, 0);
+        row("Digest only, https through CONNECT", "https_proxy=alice:S3cret-pw@{digest}", https, false, 0);
+        row("wrong password", "http_proxy=http://alice:wrong@{digest}", http, false, 2,
+            "The proxy in http_proxy refused the user name and password given in the variable (HTTP 407)");
+        row("no credentials, CONNECT answered 407", "HTTPS_PROXY={digest}", https, false, 2,
+            "The proxy in HTTPS_PROXY wants a user name and password (HTTP 407)");
+        row("https proxy, its CA given", "http_proxy=https://{tls}", http, true, 0);
+        row("https proxy, its CA not given", "all_proxy=https://{tls}", http, false, 2,
+            "The certificate of the proxy in all_proxy could not be verified");
+        row("proxy not listening", "http_proxy={dead}", http, false, 2, "The proxy in http_proxy could not be reached");
+        row("empty no_proxy: NO_PROXY applies", "http_proxy={dead} no_proxy= NO_PROXY=127.0.0.1", http, false, 0);
+        row("no_proxy CIDR", "https_proxy={dead} no_proxy=10.0.0.1,127.0.0.0/8", https, false, 0);
+        row("no_proxy * among others", "http_proxy={dead} no_proxy=example.com,*", http, false, 2);
+        row("HTTP_PROXY is not read", "HTTP_PROXY={dead}", http, false, 0);
+        row("malformed variable holding a password", "http_proxy=http://alice:S3cret-pw@127.0.0.1:99999", http, false,
+            1, "The proxy variable http_proxy cannot be used");
+        row("password in the page's URL", "http_proxy={dead}", QStringLiteral("http, password in URL"), false, 2,
+            "http://alice:***@127.0.0.1:");
+        if (!m_squid)
+            m_squid = std::make_unique<SquidProxy>(
+                m_pages.certificate(), QFileInfo(m_pages.certificate()).dir().filePath(QStringLiteral("key.pem")));
+    }
+    void behindAProxy()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(QString, target);
+        QFETCH(bool, proxyCa);
+        QFETCH(int, exitCode);
+        QFETCH(QString, words);
+        QVERIFY2(m_squid->ready(), "squid did not start");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                 "no_proxy", "NO_PROXY"})
+            environment.remove(QString::fromLatin1(name));
+        for (QString variable : variables) {
+            variable.replace(QLatin1String("{open}"), m_squid->address(SquidProxy::Port::Open))
+                .replace(QLatin1String("{digest}"), m_squid->address(SquidProxy::Port::Digest))
+                .replace(QLatin1String("{tls}"), m_squid->address(SquidProxy::Port::Tls))
+                .replace(QLatin1String("{dead}"), QLatin1String("127.0.0.1:1"));
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        }
+        QString page = target == QLatin1String("https") ? m_pages.tlsUrl(QStringLiteral("/num/5551234567"))
+                                                        : url("/num/5551234567");
+        if (target.endsWith(QLatin1String("URL")))
+            page.replace(QLatin1String("http://"),
+                         QStringLiteral("http://alice:%1@").arg(QLatin1String(SquidProxy::password)));
+        QStringList options{QStringLiteral("--cacert"), m_pages.certificate()};
+        if (proxyCa)
+            options << QStringLiteral("--proxy-cacert") << m_pages.certificate();
+        const auto run = [&](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(program, arguments);
+            process.write(page.toUtf8() + '\n');
+            process.closeWriteChannel();
+            return finish(process);
+        };
+        const Finished harvest = run(harvestProgram(), options);
+        const Finished curl = run(QStringLiteral("curl"),
+                                  QStringList{QStringLiteral("-fsS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                              QStringLiteral("--proxy-anyauth"), page} +
+                                      options);
+        QCOMPARE(harvest.exitCode, exitCode);
+        QCOMPARE(curl.exitCode == 0, exitCode == 0);
+        QCOMPARE(harvest.out.contains("5551234567"), exitCode == 0);
+        QVERIFY2(harvest.err.contains(words.toUtf8()), harvest.err.constData());
+        QVERIFY2(!harvest.err.contains(SquidProxy::password), harvest.err.constData());
+        QVERIFY(harvest.err.count('\n') <= 2); // one line, or a usage error's two
     }
 
     void helpAndVersion_data()
