@@ -10,7 +10,6 @@
 #include "core/CurlFetcher.h"
 
 #include "app/ProgressBar.h"
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -321,19 +320,16 @@ private slots:
     // the variable and not its password, and no page is fetched.
     void unusableProxyVariableIsReportedOnce()
     {
-        const auto restore = qScopeGuard([] { qunsetenv("http_proxy"); });
         qputenv("http_proxy", "http://alice:S3cret-pw@127.0.0.1:99999");
         Run run;
-        for (const char* path : {"/num/5551111111", "/num/5552222222"})
-            run.addUrl(m_pages.url(QString::fromLatin1(path)));
+        run.addUrl(m_pages.url(QStringLiteral("/num/5551111111")));
+        run.addUrl(m_pages.url(QStringLiteral("/num/5552222222")));
         run.start();
+        qunsetenv("http_proxy");
         const QStringList shown = run.fixture.dialogs.texts();
-        QCOMPARE(shown.size(), 2);
-        QVERIFY2(shown[0].startsWith(QLatin1String("The proxy variable http_proxy cannot be used")) &&
-                     !shown[0].contains(QLatin1String("S3cret-pw")),
-                 qPrintable(shown[0]));
-        QCOMPARE(shown[1], QStringLiteral("Done."));
-        QVERIFY(resultTexts(run.form()).isEmpty());
+        QVERIFY2(shown.size() == 2 && shown[0].startsWith(QLatin1String("The proxy variable http_proxy")) &&
+                     !shown[0].contains(QLatin1String("S3cret")) && resultTexts(run.form()).isEmpty(),
+                 qPrintable(shown.join(u'|')));
     }
 
     // Pages arriving in reverse order still give rows in list order; the

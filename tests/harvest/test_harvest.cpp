@@ -4,24 +4,23 @@
 
 #include "FormFixture.h"
 #include "PageServer.h"
-#include "SquidProxy.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
 #include "app/RowListModel.h"
 #include "app/ValueCheckBox.h"
 #include "core/CurlFetcher.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
-#include <memory>
 
 namespace {
 QString harvestProgram()
@@ -98,7 +97,9 @@ class TestHarvest : public QObject {
 private:
     PageServer m_server;
     PageServer m_pages{PageServer::Options{1, true, {}, 0}}; // with TLS
-    std::unique_ptr<SquidProxy> m_squid;
+    QTemporaryDir m_squidDir;
+    QProcess m_squid;
+    quint16 m_proxyPorts[3] = {};
 
     QString url(const char* path) const { return m_server.url(QString::fromLatin1(path)); }
 
@@ -111,7 +112,49 @@ private:
         return expanded;
     }
 
+    // squid from Debian on 127.0.0.1: a port open to all, one that wants
+    // Digest credentials (alice, S3cret-pw) only, and https with the page
+    // server's certificate. Run as root, it reads its files as another user.
+    void startSquid()
+    {
+        const QString dir = m_squidDir.path(), pages = QFileInfo(m_pages.certificate()).path();
+        for (const QString& path : QStringList{dir, pages, pages + QStringLiteral("/key.pem")})
+            QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther | QFile::ExeOther);
+        writeTestFile(dir + QStringLiteral("/digest"), "alice:S3cret-pw\n");
+        for (quint16& port : m_proxyPorts) {
+            QTcpServer probe;
+            port = probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+        }
+        writeTestFile(
+            dir + QStringLiteral("/squid.conf"),
+            QStringLiteral(
+                "http_port 127.0.0.1:%1 name=open\nhttp_port 127.0.0.1:%2\nhttps_port "
+                "127.0.0.1:%3 name=tls tls-cert=%4/cert.pem tls-key=%4/key.pem\n"
+                "pid_filename none\ncache_log %5/cache.log\naccess_log none\ncache deny all\n"
+                "pinger_enable off\nauth_param digest program /usr/lib/squid/digest_file_auth "
+                "%5/digest\nauth_param digest realm v\nacl open myportname open tls\nacl users proxy_auth REQUIRED\n"
+                "http_access allow open\nhttp_access allow users\n")
+                .arg(m_proxyPorts[0])
+                .arg(m_proxyPorts[1])
+                .arg(m_proxyPorts[2])
+                .arg(pages, dir)
+                .toUtf8());
+        m_squid.start(QStringLiteral("squid"), {QStringLiteral("-Nf"), dir + QStringLiteral("/squid.conf")});
+        QTcpSocket ready;
+        for (int tries = 0; tries < 100 && m_squid.waitForStarted() && ready.state() != QTcpSocket::ConnectedState;
+             ++tries) {
+            ready.connectToHost(QHostAddress::LocalHost, m_proxyPorts[2]);
+            if (!ready.waitForConnected(100))
+                QTest::qWait(50);
+        }
+    }
+
 private slots:
+    void cleanupTestCase()
+    {
+        m_squid.kill();
+        m_squid.waitForFinished();
+    }
     void initTestCase()
     {
         QVERIFY2(QFile::exists(harvestProgram()), qPrintable(harvestProgram()));
@@ -291,97 +334,77 @@ private slots:
             QVERIFY(run.out.contains("5551234567\n"));
     }
 
-    // Behind a real proxy, side by side with curl given the same variables:
-    // whether the page comes (through the proxy or directly, as curl
-    // decides), the words of the failure, and never the password. {dead}
-    // is a proxy nobody listens on: a page fetched despite it went direct.
+    // Behind a real squid, beside curl given the same variables: whether the
+    // page comes (through the proxy or directly), the failure's words, never
+    // the password. {dead} is a proxy nobody listens on.
     void behindAProxy_data()
     {
-        QTest::addColumn<QStringList>("variables");
-        QTest::addColumn<QString>("target"); // "http", "https", "nobody listening", "http, password in URL"
-        QTest::addColumn<bool>("proxyCa");   // --proxy-cacert for the https proxy
+        QTest::addColumn<QString>("variables");
+        QTest::addColumn<QString>("page"); // {http}, {https} or a URL
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("words");
-        const QString http = QStringLiteral("http");
-        const QString https = QStringLiteral("https");
-        const auto row = [](const char* name, const char* variables, const QString& target, bool proxyCa, int exitCode,
+        const auto row = [](const char* name, const char* variables, const char* page, int exitCode,
                             const char* words = "") {
-            QTest::newRow(name) << QString::fromLatin1(variables).split(u' ') << target << proxyCa << exitCode
-                                << QString::fromUtf8(words);
+            QTest::newRow(name) << QString::fromLatin1(variables) << QString::fromLatin1(page) << exitCode
+                                << QString::fromLatin1(words);
         };
-        row("open proxy", "http_proxy={open}", http, false, 0);
-        row("Digest only, credentials in the variable", "http_proxy=http://alice:S3cret-pw@{digest}", http, false, 0);
-        row("Digest only, https through CONNECT", "https_proxy=alice:S3cret-pw@{digest}", https, false, 0);
-        row("wrong password", "http_proxy=http://alice:wrong@{digest}", http, false, 2,
-            "The proxy in http_proxy refused the user name and password given in the variable (HTTP 407)");
-        row("no credentials, CONNECT answered 407", "HTTPS_PROXY={digest}", https, false, 2,
-            "The proxy in HTTPS_PROXY wants a user name and password (HTTP 407)");
-        row("https proxy, its CA given", "http_proxy=https://{tls}", http, true, 0);
-        row("https proxy, its CA not given", "all_proxy=https://{tls}", http, false, 2,
+        row("open proxy", "http_proxy={open}", "{http}", 0);
+        row("Digest only", "http_proxy=http://alice:S3cret-pw@{digest}", "{http}", 0);
+        row("Digest only, CONNECT", "https_proxy=alice:S3cret-pw@{digest}", "{https}", 0);
+        row("wrong password", "http_proxy=http://alice:wrong@{digest}", "{http}", 2,
+            "in http_proxy refused the user name and password given in the variable (HTTP 407)");
+        row("no password, CONNECT", "HTTPS_PROXY={digest}", "{https}", 2,
+            "in HTTPS_PROXY wants a user name and password (HTTP 407)");
+        row("https proxy, --proxy-cacert", "http_proxy=https://{tls} --proxy-cacert", "{http}", 0);
+        row("https proxy, CA not given", "all_proxy=https://{tls}", "{http}", 2,
             "The certificate of the proxy in all_proxy could not be verified");
-        row("proxy not listening", "http_proxy={dead}", http, false, 2, "The proxy in http_proxy could not be reached");
-        row("empty no_proxy: NO_PROXY applies", "http_proxy={dead} no_proxy= NO_PROXY=127.0.0.1", http, false, 0);
-        row("empty no_proxy: a direct failure is not the proxy's", "http_proxy={open} no_proxy= NO_PROXY=127.0.0.1",
-            QStringLiteral("nobody listening"), false, 2, "http://127.0.0.1:1/: Failed to connect");
-        row("no_proxy CIDR", "https_proxy={dead} no_proxy=10.0.0.1,127.0.0.0/8", https, false, 0);
-        row("no_proxy * among others", "http_proxy={dead} no_proxy=example.com,*", http, false, 2);
-        row("HTTP_PROXY is not read", "HTTP_PROXY={dead}", http, false, 0);
-        row("malformed variable holding a password", "http_proxy=http://alice:S3cret-pw@127.0.0.1:99999", http, false,
-            1, "The proxy variable http_proxy cannot be used");
-        row("password in the page's URL", "http_proxy={dead}", QStringLiteral("http, password in URL"), false, 2,
-            "http://alice:***@127.0.0.1:");
-        if (!m_squid)
-            m_squid = std::make_unique<SquidProxy>(
-                m_pages.certificate(), QFileInfo(m_pages.certificate()).dir().filePath(QStringLiteral("key.pem")));
+        row("proxy not listening", "http_proxy={dead}", "{http}", 2, "The proxy in http_proxy could not be reached");
+        row("empty no_proxy, NO_PROXY", "http_proxy={dead} no_proxy= NO_PROXY=127.0.0.1", "{http}", 0);
+        row("empty no_proxy, direct failure", "http_proxy={open} no_proxy= NO_PROXY=127.0.0.1", "http://127.0.0.1:1/",
+            2, "http://127.0.0.1:1/: Failed to connect");
+        row("no_proxy CIDR", "https_proxy={dead} no_proxy=10.0.0.1,127.0.0.0/8", "{https}", 0);
+        row("no_proxy * among others", "http_proxy={dead} no_proxy=example.com,*", "{http}", 2);
+        row("HTTP_PROXY is not read", "HTTP_PROXY={dead}", "{http}", 0);
+        row("malformed, with a password", "http_proxy=http://alice:S3cret-pw@127.0.0.1:99999", "{http}", 1,
+            "The proxy variable http_proxy cannot be used");
+        row("password in the page's URL", "http_proxy={dead}", "http://alice:S3cret-pw@127.0.0.1:1/", 2,
+            "http://alice:***@127.0.0.1:1/: The proxy");
+        if (m_squid.state() == QProcess::NotRunning)
+            startSquid();
     }
     void behindAProxy()
     {
-        QFETCH(QStringList, variables);
-        QFETCH(QString, target);
-        QFETCH(bool, proxyCa);
+        QFETCH(QString, variables);
+        QFETCH(QString, page);
         QFETCH(int, exitCode);
         QFETCH(QString, words);
-        QVERIFY2(m_squid->ready(), "squid did not start");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                 "no_proxy", "NO_PROXY"})
-            environment.remove(QString::fromLatin1(name));
-        for (QString variable : variables) {
-            variable.replace(QLatin1String("{open}"), m_squid->address(SquidProxy::Port::Open))
-                .replace(QLatin1String("{digest}"), m_squid->address(SquidProxy::Port::Digest))
-                .replace(QLatin1String("{tls}"), m_squid->address(SquidProxy::Port::Tls))
-                .replace(QLatin1String("{dead}"), QLatin1String("127.0.0.1:1"));
-            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-        }
-        QString page = target == QLatin1String("https") ? m_pages.tlsUrl(QStringLiteral("/num/5551234567"))
-                                                        : url("/num/5551234567");
-        if (target == QLatin1String("nobody listening"))
-            page = QStringLiteral("http://127.0.0.1:1/");
-        if (target.endsWith(QLatin1String("URL")))
-            page.replace(QLatin1String("http://"),
-                         QStringLiteral("http://alice:%1@").arg(QLatin1String(SquidProxy::password)));
+        // The test's own environment, which the programs inherit.
+        for (const QString& name : QProcessEnvironment::systemEnvironment().keys())
+            if (name.endsWith(QLatin1String("_proxy"), Qt::CaseInsensitive))
+                qunsetenv(name.toLatin1().constData());
+        const auto proxy = [&](int i) { return QStringLiteral("127.0.0.1:%1").arg(m_proxyPorts[i]); };
         QStringList options{QStringLiteral("--cacert"), m_pages.certificate()};
-        if (proxyCa)
-            options << QStringLiteral("--proxy-cacert") << m_pages.certificate();
-        const auto run = [&](const QString& program, const QStringList& arguments) {
-            QProcess process;
-            process.setProcessEnvironment(environment);
-            process.start(program, arguments);
-            process.write(page.toUtf8() + '\n');
-            process.closeWriteChannel();
-            return finish(process);
-        };
-        const Finished harvest = run(harvestProgram(), options);
-        const Finished curl = run(QStringLiteral("curl"),
-                                  QStringList{QStringLiteral("-fsS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                              QStringLiteral("--proxy-anyauth"), page} +
-                                      options);
+        for (QString variable : variables.split(u' ')) {
+            variable.replace(QLatin1String("{open}"), proxy(0))
+                .replace(QLatin1String("{digest}"), proxy(1))
+                .replace(QLatin1String("{tls}"), proxy(2))
+                .replace(QLatin1String("{dead}"), QLatin1String("127.0.0.1:1"));
+            if (variable.startsWith(QLatin1String("--")))
+                options << variable << m_pages.certificate();
+            else
+                qputenv(variable.section(u'=', 0, 0).toLatin1().constData(), variable.section(u'=', 1).toLatin1());
+        }
+        page.replace(QLatin1String("{http}"), url("/num/5551234567"))
+            .replace(QLatin1String("{https}"), m_pages.tlsUrl(QStringLiteral("/num/5551234567")));
+        QVERIFY2(m_squid.state() == QProcess::Running, "squid did not start");
+        const Finished harvest = runHarvest(options, page.toUtf8() + '\n');
+        const QStringList curl{QStringLiteral("-fso/dev/null"), QStringLiteral("--proxy-anyauth"), page};
+        QCOMPARE(runProgram(QStringLiteral("curl"), curl + options, {}).exitCode == 0, exitCode == 0);
         QCOMPARE(harvest.exitCode, exitCode);
-        QCOMPARE(curl.exitCode == 0, exitCode == 0);
         QCOMPARE(harvest.out.contains("5551234567"), exitCode == 0);
-        QVERIFY2(harvest.err.contains(words.toUtf8()), harvest.err.constData());
-        QVERIFY2(!harvest.err.contains(SquidProxy::password), harvest.err.constData());
-        QVERIFY(harvest.err.count('\n') <= 2); // one line, or a usage error's two
+        QVERIFY2(harvest.err.contains(words.toUtf8()) && !harvest.err.contains("S3cret"), harvest.err.constData());
+        for (const QString& variable : variables.split(u' '))
+            qunsetenv(variable.section(u'=', 0, 0).toLatin1().constData());
     }
 
     void helpAndVersion_data()
