@@ -268,6 +268,8 @@ private slots:
         QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:1/x") << "Couldn't connect" << false;
         QTest::newRow("closed port, password in the URL")
             << QStringLiteral("http://alice:S3cret-pw@127.0.0.1:1/x") << "Couldn't connect" << false;
+        QTest::newRow("unsupported scheme, password in the URL")
+            << QStringLiteral("ftp://alice:S3cret-pw@127.0.0.1/x") << "Only http and https" << false;
         QTest::newRow("unsupported scheme")
             << QStringLiteral("ftp://127.0.0.1/call") << "Only http and https pages can be fetched" << false;
         QTest::newRow("file scheme") << QStringLiteral("file:///etc/passwd")
