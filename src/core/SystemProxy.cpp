@@ -1,7 +1,10 @@
 #include "SystemProxy.h"
 
 #include "PageUrl.h"
+#include <QList>
 #include <QRegularExpression>
+
+#include <curl/curl.h>
 
 #include <arpa/inet.h>
 
@@ -52,7 +55,7 @@ bool inSubnet(const Address& host, const Address& subnet)
     return true;
 }
 
-QString variable(const char* lower, const char* upper)
+QString firstSet(const char* lower, const char* upper)
 {
     if (!qEnvironmentVariableIsEmpty(lower))
         return QString::fromLatin1(lower);
@@ -61,16 +64,15 @@ QString variable(const char* lower, const char* upper)
     return {};
 }
 
-// no_proxy: "*", or hosts, domains (a leading dot is optional) and
-// addresses with an optional prefix length, separated by commas or spaces.
+// no_proxy: "*" alone, or hosts, domains (a leading dot is optional) and
+// addresses with an optional prefix length, separated by commas or blanks.
 bool exempted(const QString& host)
 {
-    const QString list =
-        qEnvironmentVariableIsSet("no_proxy") ? qEnvironmentVariable("no_proxy") : qEnvironmentVariable("NO_PROXY");
+    const QString list = qEnvironmentVariable(firstSet("no_proxy", "NO_PROXY").toLatin1().constData()).trimmed();
+    if (list == QLatin1String("*"))
+        return true;
     const std::optional<Address> address = parseAddress(host, false);
-    for (QString entry : list.split(QRegularExpression(QStringLiteral("[, ]")), Qt::SkipEmptyParts)) {
-        if (entry == QLatin1String("*"))
-            return true;
+    for (QString entry : list.split(QRegularExpression(QStringLiteral("[,\\s]")), Qt::SkipEmptyParts)) {
         if (address) {
             const std::optional<Address> subnet = parseAddress(entry, true);
             if (subnet && inSubnet(*address, *subnet))
@@ -84,18 +86,86 @@ bool exempted(const QString& host)
     }
     return false;
 }
+
+struct UrlHandle {
+    CURLU* handle = curl_url();
+    UrlHandle() = default;
+    UrlHandle(const UrlHandle&) = delete;
+    UrlHandle& operator=(const UrlHandle&) = delete;
+    ~UrlHandle() { curl_url_cleanup(handle); }
+
+    QByteArray part(CURLUPart which) const
+    {
+        char* text = nullptr;
+        if (curl_url_get(handle, which, &text, 0) != CURLUE_OK)
+            return {};
+        QByteArray copy(text);
+        curl_free(text);
+        return copy;
+    }
+};
+
+// The value of a proxy variable read with the flags libcurl reads it with;
+// the reason it cannot be used, if any, in `why`.
+void readProxy(const QString& name, UrlHandle& url, QString* why)
+{
+    const QByteArray value = qgetenv(name.toLatin1().constData()).trimmed();
+    const CURLUcode parsed =
+        curl_url_set(url.handle, CURLUPART_URL, value.constData(), CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME);
+    if (!why)
+        return;
+    if (parsed != CURLUE_OK) {
+        *why = QString::fromUtf8(curl_url_strerror(parsed));
+        return;
+    }
+    static const QList<QByteArray> schemes{"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
+    const QByteArray scheme = url.part(CURLUPART_SCHEME).toLower();
+    if (!schemes.contains(scheme))
+        *why = QStringLiteral("\"%1\" is no proxy scheme").arg(QString::fromUtf8(scheme));
+}
+QString unusableMessage(const QString& name, const QString& why)
+{
+    return QStringLiteral("The proxy variable %1 cannot be used (%2): write it as http://host:port or "
+                          "http://user:password@host:port")
+        .arg(name, why);
+}
 } // namespace
 
-QString systemProxyVariableFor(const PageUrl& url)
+SystemProxy SystemProxy::forUrl(const PageUrl& url)
 {
-    const bool https = url.isHttps();
-    QString name = https ? variable("https_proxy", "HTTPS_PROXY") : variable("http_proxy", nullptr);
+    SystemProxy proxy;
+    QString name = url.isHttps() ? firstSet("https_proxy", "HTTPS_PROXY") : firstSet("http_proxy", nullptr);
     if (name.isEmpty())
-        name = variable("all_proxy", "ALL_PROXY");
+        name = firstSet("all_proxy", "ALL_PROXY");
     QString host = QString::fromUtf8(url.host());
     if (host.startsWith(u'[')) // an IPv6 address, as no_proxy writes it
         host = host.mid(1, host.size() - 2);
     if (name.isEmpty() || exempted(host))
-        return {};
-    return name;
+        return proxy;
+    proxy.variable = name;
+    UrlHandle parsed;
+    QString why;
+    readProxy(name, parsed, &why);
+    if (!why.isEmpty())
+        proxy.unusable = unusableMessage(name, why);
+    proxy.https = parsed.part(CURLUPART_SCHEME).toLower() == "https";
+    proxy.credentials = !parsed.part(CURLUPART_USER).isEmpty();
+    proxy.password = parsed.part(CURLUPART_PASSWORD);
+    return proxy;
+}
+
+QString SystemProxy::malformed()
+{
+    const QString names[] = {firstSet("http_proxy", nullptr), firstSet("https_proxy", "HTTPS_PROXY"),
+                             firstSet("all_proxy", "ALL_PROXY")};
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        UrlHandle parsed;
+        QString why;
+        readProxy(name, parsed, &why);
+        if (!why.isEmpty())
+            return unusableMessage(name, why);
+    }
+    return {};
 }

@@ -266,6 +266,10 @@ private slots:
         QTest::newRow("404") << m_pages.url(QStringLiteral("/status/404")) << "returned error: 404" << false;
         QTest::newRow("500") << m_pages.url(QStringLiteral("/status/500")) << "returned error: 500" << false;
         QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:1/x") << "Couldn't connect" << false;
+        QTest::newRow("closed port, password in the URL")
+            << QStringLiteral("http://alice:S3cret-pw@127.0.0.1:1/x") << "Couldn't connect" << false;
+        QTest::newRow("unsupported scheme, password in the URL")
+            << QStringLiteral("ftp://alice:S3cret-pw@127.0.0.1/x") << "Only http and https" << false;
         QTest::newRow("unsupported scheme")
             << QStringLiteral("ftp://127.0.0.1/call") << "Only http and https pages can be fetched" << false;
         QTest::newRow("file scheme") << QStringLiteral("file:///etc/passwd")
@@ -304,11 +308,30 @@ private slots:
         QCOMPARE(shown.size(), 2);
         const QString description = shown[0].section(QStringLiteral("\r\n"), 0, 0);
         QVERIFY2(description.contains(reportContains), qPrintable(description));
+        // A password is shown as ***, in the box users are asked to send a screenshot of.
         if (!url.trimmed().isEmpty())
-            QVERIFY2(description.endsWith(QStringLiteral(": ") + url), qPrintable(description));
+            QVERIFY2(description.endsWith(QStringLiteral(": ") +
+                                          QString(url).replace(QStringLiteral("S3cret-pw"), QStringLiteral("***"))),
+                     qPrintable(description));
         QVERIFY(shown[0].contains(QLatin1String("Form1.PushButton7_Click at line 120")));
         QCOMPARE(shown[1], QStringLiteral("Done."));
         QVERIFY2(peak - before < 48, qPrintable(QString::number(peak - before)));
+    }
+
+    // A proxy variable libcurl cannot use is one report for the run, naming
+    // the variable and not its password, and no page is fetched.
+    void unusableProxyVariableIsReportedOnce()
+    {
+        qputenv("http_proxy", "http://alice:S3cret-pw@127.0.0.1:99999");
+        Run run;
+        run.addUrl(m_pages.url(QStringLiteral("/num/5551111111")));
+        run.addUrl(m_pages.url(QStringLiteral("/num/5552222222")));
+        run.start();
+        qunsetenv("http_proxy");
+        const QStringList shown = run.fixture.dialogs.texts();
+        QVERIFY2(shown.size() == 2 && shown[0].startsWith(QLatin1String("The proxy variable http_proxy")) &&
+                     !shown[0].contains(QLatin1String("S3cret")) && resultTexts(run.form()).isEmpty(),
+                 qPrintable(shown.join(u'|')));
     }
 
     // Pages arriving in reverse order still give rows in list order; the

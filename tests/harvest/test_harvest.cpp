@@ -11,9 +11,12 @@
 #include "core/CurlFetcher.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +97,9 @@ class TestHarvest : public QObject {
 private:
     PageServer m_server;
     PageServer m_pages{PageServer::Options{1, true, {}, 0}}; // with TLS
+    QTemporaryDir m_squidDir;
+    QProcess m_squid;
+    quint16 m_proxyPorts[3] = {};
 
     QString url(const char* path) const { return m_server.url(QString::fromLatin1(path)); }
 
@@ -106,7 +112,49 @@ private:
         return expanded;
     }
 
+    // squid from Debian on 127.0.0.1: a port open to all, one that wants
+    // Digest credentials (alice, S3cret-pw) only, and https with the page
+    // server's certificate. Run as root, it reads its files as another user.
+    void startSquid()
+    {
+        const QString dir = m_squidDir.path(), pages = QFileInfo(m_pages.certificate()).path();
+        for (const QString& path : QStringList{dir, pages, pages + QStringLiteral("/key.pem")})
+            QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther | QFile::ExeOther);
+        writeTestFile(dir + QStringLiteral("/digest"), "alice:S3cret-pw\n");
+        for (quint16& port : m_proxyPorts) {
+            QTcpServer probe;
+            port = probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+        }
+        writeTestFile(
+            dir + QStringLiteral("/squid.conf"),
+            QStringLiteral(
+                "http_port 127.0.0.1:%1 name=open\nhttp_port 127.0.0.1:%2\nhttps_port "
+                "127.0.0.1:%3 name=tls tls-cert=%4/cert.pem tls-key=%4/key.pem\n"
+                "pid_filename none\ncache_log %5/cache.log\naccess_log none\ncache deny all\n"
+                "pinger_enable off\nauth_param digest program /usr/lib/squid/digest_file_auth "
+                "%5/digest\nauth_param digest realm v\nacl open myportname open tls\nacl users proxy_auth REQUIRED\n"
+                "http_access allow open\nhttp_access allow users\n")
+                .arg(m_proxyPorts[0])
+                .arg(m_proxyPorts[1])
+                .arg(m_proxyPorts[2])
+                .arg(pages, dir)
+                .toUtf8());
+        m_squid.start(QStringLiteral("squid"), {QStringLiteral("-Nf"), dir + QStringLiteral("/squid.conf")});
+        QTcpSocket ready;
+        for (int tries = 0; tries < 100 && m_squid.waitForStarted() && ready.state() != QTcpSocket::ConnectedState;
+             ++tries) {
+            ready.connectToHost(QHostAddress::LocalHost, m_proxyPorts[2]);
+            if (!ready.waitForConnected(100))
+                QTest::qWait(50);
+        }
+    }
+
 private slots:
+    void cleanupTestCase()
+    {
+        m_squid.kill();
+        m_squid.waitForFinished();
+    }
     void initTestCase()
     {
         QVERIFY2(QFile::exists(harvestProgram()), qPrintable(harvestProgram()));
@@ -284,6 +332,79 @@ private slots:
         }
         if (urls.contains(QStringLiteral("@/call")))
             QVERIFY(run.out.contains("5551234567\n"));
+    }
+
+    // Behind a real squid, beside curl given the same variables: whether the
+    // page comes (through the proxy or directly), the failure's words, never
+    // the password. {dead} is a proxy nobody listens on.
+    void behindAProxy_data()
+    {
+        QTest::addColumn<QString>("variables");
+        QTest::addColumn<QString>("page"); // {http}, {https} or a URL
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("words");
+        const auto row = [](const char* name, const char* variables, const char* page, int exitCode,
+                            const char* words = "") {
+            QTest::newRow(name) << QString::fromLatin1(variables) << QString::fromLatin1(page) << exitCode
+                                << QString::fromLatin1(words);
+        };
+        row("open proxy", "http_proxy={open}", "{http}", 0);
+        row("Digest only", "http_proxy=http://alice:S3cret-pw@{digest}", "{http}", 0);
+        row("Digest only, CONNECT", "https_proxy=alice:S3cret-pw@{digest}", "{https}", 0);
+        row("wrong password", "http_proxy=http://alice:wrong@{digest}", "{http}", 2,
+            "in http_proxy refused the user name and password given in the variable (HTTP 407)");
+        row("no password, CONNECT", "HTTPS_PROXY={digest}", "{https}", 2,
+            "in HTTPS_PROXY wants a user name and password (HTTP 407)");
+        row("https proxy, --proxy-cacert", "http_proxy=https://{tls} --proxy-cacert", "{http}", 0);
+        row("https proxy, CA not given", "all_proxy=https://{tls}", "{http}", 2,
+            "The certificate of the proxy in all_proxy could not be verified");
+        row("proxy not listening", "http_proxy={dead}", "{http}", 2, "The proxy in http_proxy could not be reached");
+        row("empty no_proxy, NO_PROXY", "http_proxy={dead} no_proxy= NO_PROXY=127.0.0.1", "{http}", 0);
+        row("empty no_proxy, direct failure", "http_proxy={open} no_proxy= NO_PROXY=127.0.0.1", "http://127.0.0.1:1/",
+            2, "http://127.0.0.1:1/: Failed to connect");
+        row("no_proxy CIDR", "https_proxy={dead} no_proxy=10.0.0.1,127.0.0.0/8", "{https}", 0);
+        row("no_proxy * among others", "http_proxy={dead} no_proxy=example.com,*", "{http}", 2);
+        row("HTTP_PROXY is not read", "HTTP_PROXY={dead}", "{http}", 0);
+        row("malformed, with a password", "http_proxy=http://alice:S3cret-pw@127.0.0.1:99999", "{http}", 1,
+            "The proxy variable http_proxy cannot be used");
+        row("password in the page's URL", "http_proxy={dead}", "http://alice:S3cret-pw@127.0.0.1:1/", 2,
+            "http://alice:***@127.0.0.1:1/: The proxy");
+        if (m_squid.state() == QProcess::NotRunning)
+            startSquid();
+    }
+    void behindAProxy()
+    {
+        QFETCH(QString, variables);
+        QFETCH(QString, page);
+        QFETCH(int, exitCode);
+        QFETCH(QString, words);
+        // The test's own environment, which the programs inherit.
+        for (const QString& name : QProcessEnvironment::systemEnvironment().keys())
+            if (name.endsWith(QLatin1String("_proxy"), Qt::CaseInsensitive))
+                qunsetenv(name.toLatin1().constData());
+        const auto proxy = [&](int i) { return QStringLiteral("127.0.0.1:%1").arg(m_proxyPorts[i]); };
+        QStringList options{QStringLiteral("--cacert"), m_pages.certificate()};
+        for (QString variable : variables.split(u' ')) {
+            variable.replace(QLatin1String("{open}"), proxy(0))
+                .replace(QLatin1String("{digest}"), proxy(1))
+                .replace(QLatin1String("{tls}"), proxy(2))
+                .replace(QLatin1String("{dead}"), QLatin1String("127.0.0.1:1"));
+            if (variable.startsWith(QLatin1String("--")))
+                options << variable << m_pages.certificate();
+            else
+                qputenv(variable.section(u'=', 0, 0).toLatin1().constData(), variable.section(u'=', 1).toLatin1());
+        }
+        page.replace(QLatin1String("{http}"), url("/num/5551234567"))
+            .replace(QLatin1String("{https}"), m_pages.tlsUrl(QStringLiteral("/num/5551234567")));
+        QVERIFY2(m_squid.state() == QProcess::Running, "squid did not start");
+        const Finished harvest = runHarvest(options, page.toUtf8() + '\n');
+        const QStringList curl{QStringLiteral("-fso/dev/null"), QStringLiteral("--proxy-anyauth"), page};
+        QCOMPARE(runProgram(QStringLiteral("curl"), curl + options, {}).exitCode == 0, exitCode == 0);
+        QCOMPARE(harvest.exitCode, exitCode);
+        QCOMPARE(harvest.out.contains("5551234567"), exitCode == 0);
+        QVERIFY2(harvest.err.contains(words.toUtf8()) && !harvest.err.contains("S3cret"), harvest.err.constData());
+        for (const QString& variable : variables.split(u' '))
+            qunsetenv(variable.section(u'=', 0, 0).toLatin1().constData());
     }
 
     void helpAndVersion_data()
